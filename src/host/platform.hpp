@@ -1,0 +1,31 @@
+#pragma once
+// Small operating-system services the portable code needs, with one
+// implementation per platform.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/expected.hpp"
+
+namespace orvel::host {
+
+// Fills `out` from the operating system's cryptographic random source.
+Expected<void> random_bytes(std::uint8_t* out, std::size_t size);
+std::uint32_t random_u32();
+
+// Runs `body` on a new named thread with the given stack reservation and
+// waits for it. Fails when the thread cannot be created or joined; the error
+// texts are those of the start-up reports.
+struct ThreadError {
+  enum class Kind { Create, Join } kind;
+  std::string message;
+};
+Expected<void> run_on_thread(const std::string& name, std::size_t stack_size, std::function<void()> body,
+                             ThreadError* error);
+
+// Names the calling thread (best effort).
+void name_current_thread(const std::string& name);
+
+}  // namespace orvel::host
