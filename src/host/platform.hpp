@@ -29,3 +29,11 @@ Expected<void> run_on_thread(const std::string& name, std::size_t stack_size, st
 void name_current_thread(const std::string& name);
 
 }  // namespace orvel::host
+
+namespace orvel::host {
+
+// Turns a stack overflow into a clean report on standard error instead of a
+// bare crash; the handler runs on a reserved 20 KiB stack of its own.
+void install_stack_overflow_report();
+
+}  // namespace orvel::host
