@@ -129,8 +129,9 @@ struct MessageDialog {
   enum class Kind { Info, Warning, Error } kind = Kind::Info;
   std::string title;
   std::string text;  // plain text; paragraphs separated by an empty line
-  // An optional link shown after the text; activating it opens the address
-  // with the system's default handler.
+  // An optional link, shown where the text has the placeholder "{link}" or
+  // else after the text; activating it opens the address with the system's
+  // default handler.
   std::optional<std::string> link;
   NativeParent owner;  // null handle: no owner
 };

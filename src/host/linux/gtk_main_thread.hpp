@@ -1,0 +1,33 @@
+#pragma once
+// The GTK main thread as a host::MainThread: a FIFO queue drained by one
+// source of the default main context.
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "host/main_thread.hpp"
+
+struct _GSource;
+
+namespace orvel::host::linux_gtk {
+
+class GtkMainThread final : public MainThread {
+ public:
+  // Must be constructed on the thread that runs the GTK loop.
+  GtkMainThread();
+  ~GtkMainThread() override;
+
+  void post(std::function<void()> task) override;
+  bool is_current() const override;
+
+ private:
+  static int drain(void* self);
+
+  std::thread::id owner_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+  _GSource* source_ = nullptr;
+};
+
+}  // namespace orvel::host::linux_gtk
