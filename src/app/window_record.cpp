@@ -48,7 +48,7 @@ Expected<std::string> read_variant(const Json& v, std::initializer_list<std::str
     expected += "`" + std::string(name) + "`";
     ++i;
   }
-  return fail("unknown variant `" + text + "`, expected " + (variants.size() > 1 ? "one of " : "") + expected);
+  return fail("unknown variant `" + text + "`, expected " + (variants.size() > 2 ? "one of " : "") + expected);
 }
 
 int hex_digit(char c) {
