@@ -7,7 +7,8 @@ namespace {
 
 void BM_RemoteLookup(benchmark::State& state) {
   using namespace orvel::acl;
-  auto table = std::move(*resolve(builtin_manifests(), builtin_capability("https://app.orvel.example")));
+  auto resolved = resolve(builtin_manifests(), builtin_capability("https://app.orvel.example"));
+  auto table = std::move(resolved).value();
   const auto origin = Origin::Remote("https://app.orvel.example");
   for (auto _ : state) {
     auto granted = table->lookup("plugin:window|inner_size", origin, "main", "main");
