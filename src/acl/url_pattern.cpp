@@ -8,7 +8,7 @@ struct UrlPattern::Compiled {
   std::string prefix;
 };
 
-Expected<UrlPattern> UrlPattern::compile(std::string_view pattern, std::string_view) {
+Expected<UrlPattern> UrlPattern::compile(std::string_view pattern, std::string_view, Options) {
   UrlPattern p;
   p.source_ = std::string(pattern);
   auto compiled = std::make_shared<Compiled>();
