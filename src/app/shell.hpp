@@ -10,6 +10,7 @@ namespace orvel::host {
 class MainThread;
 class BrowserEngine;
 class WindowSystem;
+class MenuHost;
 }  // namespace orvel::host
 
 namespace orvel::commands {
@@ -26,6 +27,9 @@ class EventBus;
 namespace orvel::resources {
 class Tables;
 }
+namespace orvel::app {
+class WindowTable;
+}
 
 namespace orvel {
 
@@ -41,6 +45,7 @@ struct Shell {
   host::MainThread* main_thread = nullptr;
   host::WindowSystem* windows = nullptr;  // null where no window system runs
   host::BrowserEngine* engine = nullptr;
+  host::MenuHost* menus = nullptr;        // null where no native menus exist
 
   std::unique_ptr<commands::Registry> command_sets;
   std::unique_ptr<bridge::WorkerPool> workers;
@@ -48,6 +53,9 @@ struct Shell {
   std::unique_ptr<bridge::Webviews> webviews;
   std::unique_ptr<events::EventBus> events;
   std::unique_ptr<resources::Tables> resources;
+  // The shell's windows and the web views they own; main thread only. Last,
+  // so the web views go before everything they call into.
+  std::shared_ptr<app::WindowTable> window_table;
 };
 
 }  // namespace orvel
