@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/expected.hpp"
@@ -35,5 +37,32 @@ namespace orvel::host {
 // Turns a stack overflow into a clean report on standard error instead of a
 // bare crash; the handler runs on a reserved 20 KiB stack of its own.
 void install_stack_overflow_report();
+
+// The user's well-known folders, named after the Windows ones the page asks
+// for; other platforms map them to their closest counterparts.
+enum class KnownFolder {
+  Music,
+  LocalAppData,
+  RoamingAppData,
+  Documents,
+  Downloads,
+  Pictures,
+  Public,
+  Videos,
+  Desktop,
+  Profile,
+  Templates
+};
+
+// Native paths, looked up at every call (the user may move a folder).
+std::optional<std::string> known_folder(KnownFolder folder);
+// The error is the system's description of why it could not be read.
+Expected<std::string> current_directory();
+std::optional<std::string> executable_directory();
+std::string temp_directory();
+
+// A native path in the form the page sees: a Windows path on every platform
+// (elsewhere the file-system root shows as drive Z:, as Wine presents it).
+std::string page_path(std::string_view native);
 
 }  // namespace orvel::host
