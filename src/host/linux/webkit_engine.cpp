@@ -188,8 +188,9 @@ Expected<std::unique_ptr<WebView>> WebKitEngine::create_webview(NativeParent par
   // confirm itself there before the first real navigation.
   webkit_web_view_load_uri(view, "about:blank");
   WebKitWebViewHost* raw = host.get();
-  if (!wait_for([raw] { return raw->extension_ready(); }, options_.extension_timeout_ms))
+  if (!wait_for([raw] { return raw->started(); }, options_.extension_timeout_ms))
     return failed("the web process extension did not load");
+  host->start_reporting();
 
   if (s.url != "about:blank") host->navigate(s.url);
   if (s.focus && s.visible) host->focus();

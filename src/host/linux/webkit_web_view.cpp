@@ -103,7 +103,7 @@ gboolean WebKitWebViewHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecisio
       webkit_policy_decision_ignore(decision);
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      if (!self->handlers_.on_navigation) return FALSE;
+      if (!self->reporting_ || !self->handlers_.on_navigation) return FALSE;
       auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
@@ -128,6 +128,10 @@ GtkWidget* WebKitWebViewHost::on_create(WebKitWebView*, WebKitNavigationAction*,
 
 void WebKitWebViewHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr) {
   auto* self = static_cast<WebKitWebViewHost*>(self_ptr);
+  if (!self->reporting_) {
+    if (event == WEBKIT_LOAD_FINISHED) self->blank_loaded_ = true;
+    return;
+  }
   if (!self->handlers_.on_page_load) return;
   const char* uri = webkit_web_view_get_uri(view);
   if (event == WEBKIT_LOAD_COMMITTED) self->handlers_.on_page_load(uri != nullptr ? uri : "", false);

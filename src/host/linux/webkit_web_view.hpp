@@ -22,8 +22,12 @@ class WebKitWebViewHost final : public WebView {
   WebKitWebView* view() const { return view_; }
   const WebViewSettings& settings() const { return settings_; }
   const WebViewHandlers& handlers() const { return handlers_; }
-  // The extension confirmed itself in this view's web process.
-  bool extension_ready() const { return extension_ready_; }
+  // The extension confirmed itself in this view's web process and the
+  // blank start page has loaded.
+  bool started() const { return extension_ready_ && blank_loaded_; }
+  // From now on navigations and page loads reach the handlers; the blank
+  // start page stays the engine's own business.
+  void start_reporting() { reporting_ = true; }
   // The URL with a shell scheme turned into its pseudo host.
   std::string pseudo_host_url(const std::string& url) const;
 
@@ -48,6 +52,8 @@ class WebKitWebViewHost final : public WebView {
   WebViewSettings settings_;
   WebViewHandlers handlers_;
   bool extension_ready_ = false;
+  bool blank_loaded_ = false;
+  bool reporting_ = false;
 };
 
 }  // namespace orvel::host::linux_gtk
