@@ -3,6 +3,7 @@
 // form ("http://localhost:3000") or from separate component patterns, with
 // the capability's relaxations: an empty or "/" pathname and an empty search
 // or hash match anything.
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +28,7 @@ class UrlPattern {
   using Options = UrlPatternOptions;
 
   // Standard constructor-string compilation, optionally with a base URL.
-  static Expected<UrlPattern> compile(std::string_view pattern, std::string_view base_url = {},
+  static Expected<UrlPattern> compile(std::string_view pattern, std::optional<std::string_view> base_url = std::nullopt,
                                       Options options = {});
   static Expected<UrlPattern> compile(const Init& init, Options options = {});
   // The capability form: compile, then widen empty/"/" pathname and empty
@@ -49,8 +50,11 @@ class UrlPattern {
   };
   // nullopt when the input does not match (or is no valid URL); an error when
   // the input itself is malformed (an init with a base URL given twice).
-  Expected<std::optional<MatchResult>> exec(std::string_view url, std::string_view base_url = {}) const;
-  Expected<std::optional<MatchResult>> exec(const Init& input) const;
+  Expected<std::optional<MatchResult>> exec(std::string_view url,
+                                            std::optional<std::string_view> base_url = std::nullopt) const;
+  // A base URL cannot go with separate components: that is an error.
+  Expected<std::optional<MatchResult>> exec(const Init& input,
+                                            std::optional<std::string_view> base_url = std::nullopt) const;
 
   const std::string& source() const { return source_; }
 
@@ -64,7 +68,11 @@ class UrlPattern {
   struct Compiled;  // per-component matchers (url_pattern.cpp)
 
  private:
+  static Expected<UrlPattern> build(const Init& processed, Options options);
+  std::optional<MatchResult> match_components(const std::array<std::string, 8>& values) const;
+
   std::string source_;
+  Options options_;
   Components components_;
   std::shared_ptr<const Compiled> compiled_;
 };

@@ -23,21 +23,33 @@ std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view s, std::siz
 
 bool is_ascii_digit(std::uint32_t c) { return c >= '0' && c <= '9'; }
 
-// Identifier characters as in JavaScript names. Outside ASCII every letter-
-// like code point is accepted; the exact Unicode ID_Start/ID_Continue tables
-// are not carried.
+// Identifier characters as in JavaScript names. Outside ASCII, letter-like
+// code points are accepted without the full Unicode ID_Start/ID_Continue
+// tables: punctuation, symbols, emoji and specials are refused.
 bool is_valid_name_code_point(std::uint32_t c, bool first) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_') return true;
   if (c < 0x80) return !first && is_ascii_digit(c);
-  if (c == 0x200C || c == 0x200D) return !first;
-  // Symbols, punctuation and emoji are not identifier characters.
-  if (c >= 0x2000 && c <= 0x2BFF && c != 0x2118 && c != 0x212E && !(c >= 0x2C00)) {
-    // General punctuation, arrows, maths, dingbats...; letterlike symbols
-    // (0x2100-0x214F) hold a few identifier characters.
-    return c >= 0x2100 && c <= 0x214F && c != 0x2100 && c != 0x2101;
+  if (c == 0x200C || c == 0x200D) return !first;                     // joiners
+  if (c >= 0xE0100 && c <= 0xE01EF) return !first;                   // variation selectors
+  if (c >= 0x2100 && c <= 0x214F) return c != 0x2100 && c != 0x2101;  // letterlike symbols
+  if (c >= 0x2000 && c <= 0x2BFF) return false;                       // punctuation, arrows, maths, dingbats
+  if (c >= 0x3000 && c <= 0x303F) return false;                       // CJK punctuation
+  if (c >= 0xFFF0 && c <= 0xFFFF) return false;                       // specials
+  if (c >= 0x1F000 && c <= 0x1FAFF) return false;                     // emoji and pictographs
+  if (c == 0xA0 || c == 0xFEFF || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xA1 && c <= 0xBF && c != 0xAA && c != 0xB5 && c != 0xBA) || c == 0xD7 || c == 0xF7)
+    return false;
+  return true;
+}
+
+// Escapes that a regular expression in Unicode mode allows; anything else
+// (such as "\\m") is an error there, though std::regex would take it.
+bool has_only_unicode_mode_escapes(std::string_view regexp) {
+  for (std::size_t i = 0; i + 1 < regexp.size(); ++i) {
+    if (regexp[i] != '\\') continue;
+    char c = regexp[++i];
+    if (std::string_view("^$\\.*+?()[]{}|/-bBdDwWsSfnrtv0123456789cxukpP").find(c) == std::string_view::npos)
+      return false;
   }
-  if (c >= 0x1F000) return false;  // emoji and pictographs
-  if (c == 0xA0 || c == 0xFEFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
   return true;
 }
 
@@ -477,6 +489,9 @@ Expected<ComponentMatcher> ComponentMatcher::compile(std::string_view pattern, c
     m.kind_ = Kind::Regex;
     auto flags = std::regex::ECMAScript;
     if (options.ignore_case) flags |= std::regex::icase;
+    for (const auto& part : *parts)
+      if (part.type == PartType::Regexp && !has_only_unicode_mode_escapes(part.value))
+        return fail("invalid regular expression `" + part.value + "` in URL pattern");
     try {
       m.regex_ = std::make_shared<Regex>(Regex{std::regex(generate_regexp(*parts, options), flags)});
     } catch (const std::regex_error&) {
@@ -553,6 +568,8 @@ bool ComponentMatcher::match_parts(std::string_view input, Spans& spans) const {
       if (!repeated) {
         bool found = each_inner(part, start, [&](std::size_t q) {
           if (!text_at(input, q, suffix, icase)) return false;
+          // As in JavaScript, an optional group never matches the empty string.
+          if (optional && q + suffix.size() == pos) return false;
           span = std::make_pair(start, q - start);
           return from(index + 1, q + suffix.size(), group + 1);
         });

@@ -581,7 +581,7 @@ bool UrlParser::run() {
           state = UrlParserState::FileHost;
         } else if (c == ':' && !inside_brackets) {
           if (buffer.empty()) return false;
-          if (override_ == UrlParserState::Hostname) return true;
+          if (override_ == UrlParserState::Hostname) return false;  // a hostname alone has no port
           auto host = parse_host(buffer, special());
           if (!host) return false;
           url_.host_ = std::move(*host);
@@ -608,6 +608,7 @@ bool UrlParser::run() {
         if (is_digit(c)) {
           buffer += static_cast<char>(c);
         } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special() && c == '\\') || is_override()) {
+          if (is_override() && buffer.empty()) return false;  // no digits at all
           if (!buffer.empty()) {
             unsigned long port = 0;
             for (char d : buffer) {

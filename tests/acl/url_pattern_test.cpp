@@ -1,0 +1,216 @@
+#include "acl/url_pattern.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/json.hpp"
+#include "common/url.hpp"
+
+namespace orvel::acl {
+namespace {
+
+constexpr const char* kComponents[] = {"protocol", "username", "password", "hostname",
+                                       "port",     "pathname", "search",   "hash"};
+
+std::string component_of(const UrlPattern::Components& c, int i) {
+  const std::string* all[] = {&c.protocol, &c.username, &c.password, &c.hostname,
+                              &c.port,     &c.pathname, &c.search,   &c.hash};
+  return *all[i];
+}
+
+const UrlPattern::ComponentResult& result_of(const UrlPattern::MatchResult& r, int i) {
+  const UrlPattern::ComponentResult* all[] = {&r.protocol, &r.username, &r.password, &r.hostname,
+                                              &r.port,     &r.pathname, &r.search,   &r.hash};
+  return *all[i];
+}
+
+UrlPattern::Init init_from(const Json& object) {
+  UrlPattern::Init init;
+  std::optional<std::string>* slots[] = {&init.protocol, &init.username, &init.password, &init.hostname,
+                                         &init.port,     &init.pathname, &init.search,   &init.hash};
+  for (int i = 0; i < 8; ++i)
+    if (object.contains(kComponents[i])) *slots[i] = object[kComponents[i]].get<std::string>();
+  if (object.contains("baseURL")) init.base_url = object["baseURL"].get<std::string>();
+  return init;
+}
+
+bool is_surrogate_escape(const std::string& text, std::size_t i, char low, char high) {
+  if (text.compare(i, 2, "\\u") != 0 || i + 6 > text.size()) return false;
+  char a = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 2])));
+  char b = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 3])));
+  return a == 'd' && b >= low && b <= high;
+}
+
+// The data holds lone UTF-16 surrogates, which no UTF-8 text can carry; they
+// become U+FFFD, which is just as invalid in the places they occur.
+std::string replace_lone_surrogates(std::string text) {
+  for (std::size_t i = 0; i + 6 <= text.size(); ++i) {
+    if (text[i] == '\\' && text[i + 1] == '\\') {
+      ++i;  // an escaped backslash, not an escape
+    } else if (is_surrogate_escape(text, i, '8', 'b')) {
+      if (is_surrogate_escape(text, i + 6, 'c', 'f')) i += 11;
+      else text.replace(i, 6, "\\ufffd");
+    } else if (is_surrogate_escape(text, i, 'c', 'f')) {
+      text.replace(i, 6, "\\ufffd");
+    }
+  }
+  return text;
+}
+
+Json load_json(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto json = parse_json(replace_lone_surrogates(text.str()));
+  if (!json.ok()) ADD_FAILURE() << path << ": " << json.error();
+  return json.ok() ? *json : Json::array();
+}
+
+// The constructor's arguments: a string or an init, then an optional base
+// URL and an optional options dictionary.
+Expected<UrlPattern> compile_entry(const Json& args) {
+  UrlPattern::Options options;
+  std::optional<std::string> base;
+  bool base_after_init = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].is_object()) {
+      options.ignore_case = args[i].value("ignoreCase", false);
+      if (i == 1 && args.size() > 2) return fail("options before the base URL");
+    } else {
+      base = args[i].get<std::string>();
+      base_after_init = args[0].is_object();
+    }
+  }
+  if (args.empty()) return UrlPattern::compile(UrlPattern::Init{}, options);
+  if (args[0].is_object()) {
+    if (base_after_init) return fail("a base URL cannot go with an init");
+    return UrlPattern::compile(init_from(args[0]), options);
+  }
+  if (base) return UrlPattern::compile(args[0].get<std::string>(), std::string_view(*base), options);
+  return UrlPattern::compile(args[0].get<std::string>(), std::nullopt, options);
+}
+
+// The component pattern a test expects when it does not list it (the rule of
+// the web-platform harness): an init's own value, "*" after an earlier given
+// component, else the base URL's value, else "*".
+std::string expected_component(const Json& entry, int i) {
+  const std::string name = kComponents[i];
+  const Json& expected = entry["expected_obj"];
+  if (expected.contains(name)) return expected[name];
+  if (entry.contains("exactly_empty_components")) {
+    for (const auto& c : entry["exactly_empty_components"])
+      if (c == name) return "";
+  }
+  const Json& args = entry["pattern"];
+  std::optional<std::string> base;
+  if (!args.empty() && args[0].is_object() && args[0].contains("baseURL")) base = args[0]["baseURL"];
+  else if (args.size() > 1 && args[1].is_string()) base = args[1];
+  static const std::map<std::string, std::vector<std::string>> earlier = {
+      {"protocol", {}},
+      {"hostname", {"protocol"}},
+      {"port", {"protocol", "hostname"}},
+      {"username", {}},
+      {"password", {}},
+      {"pathname", {"protocol", "hostname", "port"}},
+      {"search", {"protocol", "hostname", "port", "pathname"}},
+      {"hash", {"protocol", "hostname", "port", "pathname", "search"}},
+  };
+  if (!args.empty() && args[0].is_object()) {
+    if (args[0].contains(name)) return args[0][name];
+    for (const auto& e : earlier.at(name))
+      if (args[0].contains(e)) return "*";
+  }
+  if (base && name != "username" && name != "password") {
+    auto url = Url::parse(*base);
+    if (!url) return "*";
+    if (name == "protocol") return url->scheme();
+    if (name == "hostname") return url->hostname();
+    if (name == "port") return url->port();
+    if (name == "pathname") return url->pathname();
+    if (name == "search") return url->search().empty() ? "" : url->search().substr(1);
+    if (name == "hash") return url->hash().empty() ? "" : url->hash().substr(1);
+  }
+  return "*";
+}
+
+// Cases left out, each for a stated reason; everything else must pass.
+std::optional<std::string> skip_reason(const Json& entry) {
+  std::string text = entry.dump();
+  // Internationalised hostnames need IDNA, which the URL parser does not do.
+  if (text.find("xn--") != std::string::npos) return "IDNA";
+  // Set operations in character classes ("[[a-z]--a]", "[\\d&&[0-1]]") belong
+  // to the newest regular-expression mode, which std::regex does not have.
+  if (text.find("]--") != std::string::npos || text.find("&&[") != std::string::npos) return "regexp set notation";
+  return std::nullopt;
+}
+
+TEST(UrlPatternStandard, WebPlatformTestData) {
+  Json entries = load_json(std::string(ORVEL_ORACLES_DIR) + "/urlpattern/urlpatterntestdata.json");
+  ASSERT_GT(entries.size(), 300u);
+  int run = 0;
+  std::map<std::string, int> skipped;
+  for (const auto& entry : entries) {
+    if (auto reason = skip_reason(entry)) {
+      ++skipped[*reason];
+      continue;
+    }
+    ++run;
+    SCOPED_TRACE("pattern " + entry["pattern"].dump() + " inputs " + entry.value("inputs", Json()).dump());
+    auto pattern = compile_entry(entry["pattern"]);
+    const bool has_expected_obj = entry.contains("expected_obj");
+    if (has_expected_obj && entry["expected_obj"] == "error") {
+      EXPECT_FALSE(pattern.ok()) << "compiled";
+      continue;
+    }
+    ASSERT_TRUE(pattern.ok()) << pattern.error();
+    for (int i = 0; i < 8 && has_expected_obj; ++i)
+      EXPECT_EQ(component_of(pattern->components(), i), expected_component(entry, i)) << kComponents[i];
+
+    if (!entry.contains("inputs")) continue;
+    const Json& inputs = entry["inputs"];
+    Expected<std::optional<UrlPattern::MatchResult>> result = std::optional<UrlPattern::MatchResult>();
+    std::optional<std::string_view> base;
+    std::string base_text;
+    if (inputs.size() > 1) base = base_text = inputs[1].get<std::string>();
+    if (inputs.empty()) result = pattern->exec(UrlPattern::Init{});
+    else if (inputs[0].is_object()) result = pattern->exec(init_from(inputs[0]), base);
+    else result = pattern->exec(inputs[0].get<std::string>(), base);
+
+    const Json& expected = entry["expected_match"];
+    if (expected == "error") {
+      EXPECT_FALSE(result.ok());
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error();
+    if (inputs.size() == 1 && inputs[0].is_string())
+      EXPECT_EQ(pattern->matches(inputs[0].get<std::string>()), !expected.is_null()) << "matches()";
+    if (expected.is_null()) {
+      EXPECT_FALSE(result->has_value()) << "matched";
+      continue;
+    }
+    ASSERT_TRUE(result->has_value()) << "no match";
+    for (int i = 0; i < 8; ++i) {
+      const std::string name = kComponents[i];
+      Json want = expected.contains(name) ? expected[name] : Json{{"input", ""}, {"groups", {{"0", ""}}}};
+      if (!expected.contains(name) && entry.contains("exactly_empty_components")) {
+        for (const auto& c : entry["exactly_empty_components"])
+          if (c == name) want["groups"] = Json::object();
+      }
+      const auto& got = result_of(**result, i);
+      EXPECT_EQ(got.input, want["input"]) << name;
+      // Compared as sorted objects: the group order is not part of the result.
+      nlohmann::json groups = nlohmann::json::object();
+      for (const auto& [key, value] : got.groups) groups[key] = value ? nlohmann::json(*value) : nlohmann::json();
+      nlohmann::json want_groups = nlohmann::json::parse(want["groups"].dump());
+      EXPECT_EQ(groups, want_groups) << name << " groups";
+    }
+  }
+  std::cout << run << " cases run;";
+  for (const auto& [reason, count] : skipped) std::cout << " " << count << " skipped (" << reason << ")";
+  std::cout << "\n";
+}
+
+}  // namespace
+}  // namespace orvel::acl
