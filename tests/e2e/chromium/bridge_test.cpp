@@ -23,13 +23,30 @@ TEST_F(Bridge, ProtocolRoundTripLeavesNoCallbacksBehind) {
     const i = window.__KIVRA_INTERNALS__;
     const before = i.callbacks.size;
     const version = await i.invoke('plugin:app|version');
+    const name = await i.invoke('plugin:app|name');
     const echoed = await i.invoke('plugin:test|echo');
-    return { version, echoed, before, after: i.callbacks.size };
+    return { version, name, echoed, before, after: i.callbacks.size };
   })())");
   EXPECT_EQ(result["version"], "0.1.0");
+  EXPECT_EQ(result["name"], "Orvel");
   EXPECT_EQ(result["echoed"], Json::object());  // no payload sends {}
   EXPECT_EQ(result["before"], result["after"]);
   EXPECT_FALSE(console_has(kFallbackWarning));
+  // The custom headers make the browser ask first; no other test calls
+  // plugin:app|name, so no cached answer spares this preflight.
+  const std::string name_url = "http://ipc.localhost/plugin%3Aapp%7Cname";
+  const auto& seen = *ipc_methods;
+  auto preflight = std::find(seen.begin(), seen.end(), "OPTIONS " + name_url);
+  auto post = std::find(seen.begin(), seen.end(), "POST " + name_url);
+  EXPECT_TRUE(preflight < post && post != seen.end()) << ::testing::PrintToString(seen);
+}
+
+TEST_F(Bridge, MetadataCarriesEscapedLabels) {
+  open(dev_url("index.html"), "w\"in'dow\\", "view</script>");
+  EXPECT_EQ(eval("window.__KIVRA_INTERNALS__.metadata"),
+            Json({{"currentWindow", {{"label", "w\"in'dow\\"}}}, {"currentWebview", {{"label", "view</script>"}}}}));
+  // That window is not granted anything: the bridge still answers.
+  EXPECT_EQ(eval(settled("'plugin:app|version'")), Json({{"err", "Command plugin:app|version not allowed by ACL"}}));
 }
 
 TEST_F(Bridge, GlobalsAreReadOnlyAndTheKeyIsNowhere) {

@@ -144,7 +144,7 @@ void BrowserTest::SetUp() {
 }
 
 void BrowserTest::TearDown() {
-  if (shell && view) shell->webviews->remove("main");
+  if (shell && view) shell->webviews->remove(webview_label);
   view.reset();
   page = nullptr;
   main_thread->pump();
@@ -152,18 +152,22 @@ void BrowserTest::TearDown() {
   main_thread->pump();
 }
 
-void BrowserTest::open(const std::string& url) {
+void BrowserTest::open(const std::string& url, const std::string& window_label, const std::string& label) {
+  webview_label = label;
   host::WebViewSettings settings;
-  settings.label = "main";
+  settings.label = label;
   settings.url = url;
   settings.schemes = {std::string(host::kAppScheme), std::string(host::kIpcScheme)};
-  settings.init_scripts = bridge::build_script_list(*shell, "main", "main", false);
-  auto endpoint = std::make_shared<bridge::IpcEndpoint>(*shell, "main");
+  settings.init_scripts = bridge::build_script_list(*shell, window_label, label, false);
+  auto endpoint = std::make_shared<bridge::IpcEndpoint>(*shell, label);
   const std::string origin = host::webview_origin(url, false);
   host::WebViewHandlers handlers;
-  handlers.on_scheme_request = [endpoint, origin](const std::string& scheme, HttpRequest request,
-                                                  HttpResponder respond) {
-    if (scheme == host::kIpcScheme) endpoint->handle_protocol(std::move(request), std::move(respond));
+  handlers.on_scheme_request = [endpoint, origin, methods = ipc_methods](const std::string& scheme, HttpRequest request,
+                                                                         HttpResponder respond) {
+    if (scheme == host::kIpcScheme) {
+      methods->push_back(request.method + " " + request.url);
+      endpoint->handle_protocol(std::move(request), std::move(respond));
+    }
     else respond(host::app_scheme_response(request, origin));
   };
   handlers.on_message = [endpoint](const std::string& text, const std::string& url) {
@@ -177,7 +181,7 @@ void BrowserTest::open(const std::string& url) {
     std::lock_guard guard(console_lock_);
     console_.push_back(type + ": " + text);
   });
-  shell->webviews->add("main", "main", [p = page](const std::string& script) { p->evaluate_script(script); });
+  shell->webviews->add(label, window_label, [p = page](const std::string& script) { p->evaluate_script(script); });
   ASSERT_TRUE(wait_for("document.readyState === 'complete' && location.href === " + json_string_literal(url)))
       << "page did not load: " << url;
 }

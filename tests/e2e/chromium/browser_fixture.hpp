@@ -38,8 +38,9 @@ class BrowserTest : public ::testing::Test {
   static std::string dev_url(const std::string& page) { return "http://localhost:3000/" + page; }
   static std::string foreign_url(const std::string& page);
 
-  // Opens the web view "main" in window "main" at `url` and waits for the load.
-  void open(const std::string& url);
+  // Opens a web view (by default "main" in window "main") at `url` and waits for the load.
+  void open(const std::string& url, const std::string& window_label = "main",
+            const std::string& webview_label = "main");
   void navigate(const std::string& url);
   void reload();
 
@@ -67,6 +68,9 @@ class BrowserTest : public ::testing::Test {
   std::unique_ptr<host::WebView> view;
   host::chromium::ChromiumWebView* page = nullptr;
   std::shared_ptr<WindowCalls> window_calls = std::make_shared<WindowCalls>();
+  // "<method> <url>" of the requests that reached the ipc pseudo host, in order.
+  std::shared_ptr<std::vector<std::string>> ipc_methods = std::make_shared<std::vector<std::string>>();
+  std::string webview_label = "main";
 
  private:
   std::mutex console_lock_;
