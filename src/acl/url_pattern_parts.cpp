@@ -599,7 +599,8 @@ bool ComponentMatcher::matches(std::string_view input) const {
     case Kind::Any:
       return true;
     case Kind::Literal:
-      return input.size() == literal_.size() && text_at(input, 0, literal_, options_.ignore_case);
+      if (!options_.ignore_case) return input == literal_;
+      return input.size() == literal_.size() && text_at(input, 0, literal_, true);
     case Kind::Parts: {
       Spans spans(names_.size());
       return match_parts(input, spans);

@@ -214,3 +214,75 @@ TEST(UrlPatternStandard, WebPlatformTestData) {
 
 }  // namespace
 }  // namespace orvel::acl
+
+namespace orvel::acl {
+namespace {
+
+struct OriginCase {
+  const char* pattern;
+  const char* url;
+  bool matches;
+};
+
+class CapabilityPattern : public testing::TestWithParam<OriginCase> {};
+
+TEST_P(CapabilityPattern, CoversTheWholeOrigin) {
+  const auto& c = GetParam();
+  auto pattern = UrlPattern::compile_capability(c.pattern);
+  ASSERT_TRUE(pattern.ok()) << pattern.error();
+  EXPECT_EQ(pattern->matches(c.url), c.matches) << c.pattern << " vs " << c.url;
+  // The general path (full parse, group capture) agrees with the fast one.
+  auto full = pattern->exec(c.url);
+  ASSERT_TRUE(full.ok());
+  EXPECT_EQ(full->has_value(), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShellOrigins, CapabilityPattern,
+    testing::Values(OriginCase{"http://localhost:3000", "http://localhost:3000", true},
+                    OriginCase{"http://localhost:3000", "http://localhost:3000/", true},
+                    OriginCase{"http://localhost:3000", "http://localhost:3000/any/path?q=1#x", true},
+                    OriginCase{"http://localhost:3000", "HTTP://LOCALHOST:3000/Any", true},
+                    OriginCase{"http://localhost:3000", "http://localhost:3000/a/../b?x y#\"z\"", true},
+                    OriginCase{"http://localhost:3000", "http://localhost:3001", false},
+                    OriginCase{"http://localhost:3000", "https://localhost:3000", false},
+                    OriginCase{"http://localhost:3000", "http://localhost", false},
+                    OriginCase{"http://localhost:3000", "http://localhost:03000/", true},
+                    OriginCase{"http://localhost:3000", "http://127.0.0.1:3000", false},
+                    OriginCase{"http://localhost:3000", "http://user@localhost:3000", true},
+                    OriginCase{"http://localhost:3000", "null", false},
+                    OriginCase{"http://localhost:3000", "", false},
+                    OriginCase{"https://app.orvel.example", "https://app.orvel.example", true},
+                    OriginCase{"https://app.orvel.example", "https://app.orvel.example:443/x", true},
+                    OriginCase{"https://app.orvel.example", "https://app.orvel.example/?q#h", true},
+                    OriginCase{"https://app.orvel.example", "https://evil.example", false},
+                    OriginCase{"https://app.orvel.example", "https://app.orvel.example.evil.com", false},
+                    OriginCase{"https://app.orvel.example", "https://app.orvel.example:8443/", false},
+                    OriginCase{"https://app.orvel.example", "http://app.orvel.example", false},
+                    OriginCase{"https://app.orvel.example", "https://xapp.orvel.example", false},
+                    // A capability with a path keeps it; its query and fragment stay open.
+                    OriginCase{"https://app.orvel.example/app/*", "https://app.orvel.example/app/x?y#z", true},
+                    OriginCase{"https://app.orvel.example/app/*", "https://app.orvel.example/other", false}));
+
+TEST(CapabilityPatternCompile, WidensOnlyWhatWasLeftOpen) {
+  auto origin = UrlPattern::compile_capability("http://localhost:3000/");
+  ASSERT_TRUE(origin.ok());
+  EXPECT_EQ(origin->components().pathname, "*");
+  EXPECT_EQ(origin->components().search, "*");
+  EXPECT_EQ(origin->components().hash, "*");
+  EXPECT_EQ(origin->components().port, "3000");
+
+  auto with_query = UrlPattern::compile_capability("https://a.example/p?x=1");
+  ASSERT_TRUE(with_query.ok());
+  EXPECT_EQ(with_query->components().pathname, "/p");
+  EXPECT_EQ(with_query->components().search, "x=1");
+  EXPECT_EQ(with_query->components().hash, "*");
+  EXPECT_TRUE(with_query->matches("https://a.example/p?x=1#anything"));
+  EXPECT_FALSE(with_query->matches("https://a.example/p?x=2"));
+
+  EXPECT_FALSE(UrlPattern::compile_capability("localhost:3000/(").ok());
+  EXPECT_FALSE(UrlPattern::compile_capability("/relative/only").ok());
+}
+
+}  // namespace
+}  // namespace orvel::acl
