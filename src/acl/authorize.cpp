@@ -2,28 +2,13 @@
 
 #include <algorithm>
 
+#include "common/url.hpp"
+
 namespace orvel::acl {
 namespace {
 
 constexpr std::string_view kProtocolHost = "kivra.localhost";
 constexpr std::string_view kLocalhostSuffix = ".localhost";
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
-std::optional<std::uint16_t> default_port(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return std::nullopt;
-}
-
-bool is_special(std::string_view scheme) { return default_port(scheme) || scheme == "file"; }
 
 bool same_origin(const UrlOrigin& a, const UrlOrigin& b) {
   return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
@@ -32,50 +17,10 @@ bool same_origin(const UrlOrigin& a, const UrlOrigin& b) {
 }  // namespace
 
 std::optional<UrlOrigin> parse_url_origin(std::string_view url) {
-  // Scheme: a letter, then letters, digits, '+', '-', '.', up to ':'.
-  std::size_t colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!is_alpha(url[0])) return std::nullopt;
-  for (std::size_t i = 1; i < colon; ++i) {
-    char c = url[i];
-    if (!is_alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::nullopt;
-  }
-  UrlOrigin origin;
-  origin.scheme = lower(url.substr(0, colon));
-  std::string_view rest = url.substr(colon + 1);
-  bool special = is_special(origin.scheme);
-  if (rest.substr(0, 2) != "//" && !(special && rest.substr(0, 2) == "\\\\")) {
-    // Only non-special URLs may go without an authority ("about:blank").
-    if (special) return std::nullopt;
-    return origin;
-  }
-  rest.remove_prefix(2);
-  std::string_view authority = rest.substr(0, rest.find_first_of(special ? "/?#\\" : "/?#"));
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string_view host = authority, port;
-  std::size_t port_colon = authority.rfind(':');
-  if (port_colon != std::string_view::npos && authority.find(']', port_colon) == std::string_view::npos) {
-    host = authority.substr(0, port_colon);
-    port = authority.substr(port_colon + 1);
-  }
-  if (host.empty() && special && origin.scheme != "file") return std::nullopt;
-  for (char c : host) {
-    if (static_cast<unsigned char>(c) <= 32 || std::string_view("<>^|%").find(c) != std::string_view::npos) {
-      return std::nullopt;
-    }
-  }
-  origin.host = lower(host);
-  if (!port.empty()) {
-    unsigned value = 0;
-    for (char c : port) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<unsigned>(c - '0');
-      if (value > 65535) return std::nullopt;
-    }
-    if (default_port(origin.scheme) != value) origin.port = static_cast<std::uint16_t>(value);
-  }
-  return origin;
+  auto parsed = Url::parse(url);
+  if (!parsed) return std::nullopt;
+  // The parser already lower-cases the host and drops a default port.
+  return UrlOrigin{parsed->scheme(), parsed->hostname(), parsed->port_number()};
 }
 
 Origin classify_origin(std::string_view origin_url, std::string_view application_url,
