@@ -37,6 +37,11 @@ namespace {
 
 std::string payload_text(const std::optional<Json>& payload) { return payload ? to_json_text(*payload) : "null"; }
 
+// The bus is part of every built shell; a shell assembled without one answers
+// instead of crashing.
+events::EventBus* bus_of(Call& call) { return call.shell().events.get(); }
+constexpr const char* kNoBus = "the event bus is not available";
+
 Outcome done(Expected<void> result) {
   if (!result) return fail(result.error());
   return Json(nullptr);
@@ -48,20 +53,28 @@ std::unique_ptr<CommandSet> make_event_command_set() {
   auto set = std::make_unique<CommandSet>("event");
   set->async("listen", {"event", "target", "handler"},
              [](Call& call, EventName event, events::EventTarget target, std::uint32_t handler) -> Outcome {
-               auto id = call.shell().events->listen(call.caller().webview_label, event.text, target, handler);
+               auto* bus = bus_of(call);
+               if (!bus) return fail(kNoBus);
+               auto id = bus->listen(call.caller().webview_label, event.text, target, handler);
                if (!id) return fail(id.error());
                return Json(*id);
              });
   set->async("unlisten", {"event", "eventId"}, [](Call& call, EventName event, std::uint32_t id) -> Outcome {
-    call.shell().events->unlisten(event.text, id);
+    auto* bus = bus_of(call);
+    if (!bus) return fail(kNoBus);
+    bus->unlisten(event.text, id);
     return Json(nullptr);
   });
   set->async("emit", {"event", "payload"}, [](Call& call, EventName event, std::optional<Json> payload) -> Outcome {
-    return done(call.shell().events->emit(event.text, payload_text(payload)));
+    auto* bus = bus_of(call);
+    if (!bus) return fail(kNoBus);
+    return done(bus->emit(event.text, payload_text(payload)));
   });
   set->async("emit_to", {"target", "event", "payload"},
              [](Call& call, events::EventTarget target, EventName event, std::optional<Json> payload) -> Outcome {
-               return done(call.shell().events->emit_to(target, event.text, payload_text(payload)));
+               auto* bus = bus_of(call);
+               if (!bus) return fail(kNoBus);
+               return done(bus->emit_to(target, event.text, payload_text(payload)));
              });
   set->set_page_script(bridge::event_plugin_script());
   return set;

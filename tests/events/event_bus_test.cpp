@@ -2,6 +2,10 @@
 
 #include "events/event_bus.hpp"
 
+#include <mutex>
+#include <set>
+#include <thread>
+
 namespace orvel::events {
 namespace {
 
@@ -29,6 +33,33 @@ TEST(EventBus, ListenTakesConsecutiveIdsAndSendsTheListenScript) {
             std::string::npos)
       << t.sent[0].second;
   EXPECT_NE(t.sent[0].second.find("['my-event'], '" + std::to_string(*first) + "', {"), std::string::npos);
+}
+
+TEST(EventBus, ConcurrentListensGetDistinctIdsAndAreAllRecorded) {
+  std::mutex lock;
+  std::string delivery;
+  EventBus bus([&](const std::string&, std::string script) -> Expected<void> {
+    std::lock_guard guard(lock);
+    delivery = std::move(script);
+    return {};
+  });
+  std::set<std::uint32_t> ids;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      for (int n = 0; n < 100; ++n) {
+        auto id = bus.listen("main", "e", EventTarget::any(), 1);
+        std::lock_guard guard(lock);
+        ids.insert(*id);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(ids.size(), 400u);
+  EXPECT_EQ(*ids.rbegin(), 399u);
+  ASSERT_TRUE(bus.emit("e", "null"));
+  const auto list = delivery.substr(delivery.rfind('['), delivery.rfind(']') - delivery.rfind('['));
+  EXPECT_EQ(std::count(list.begin(), list.end(), ','), 399);
 }
 
 TEST(EventBus, ListenThatCannotBeSentRecordsNothingAndLosesTheId) {

@@ -116,6 +116,8 @@ TEST_F(Bridge, BodyFormsAndHeaders) {
             Json::parse(R"({"bytes":[1,2,255]})"));
   EXPECT_EQ(eval("window.__KIVRA_INTERNALS__.invoke('plugin:test|echo', new Uint8Array([9]))"),
             Json::parse(R"({"bytes":[9]})"));
+  // A large body arrives whole through the engine's request interception.
+  EXPECT_EQ(eval("window.__KIVRA_INTERNALS__.invoke('plugin:test|length', new Uint8Array(1 << 20))"), 1 << 20);
   auto headers = eval(R"(window.__KIVRA_INTERNALS__.invoke('plugin:test|headers', {}, { headers: {
       'X-Extra': 'yes', 'Kivra-Callback': '1', 'Content-Type': 'text/html' } })
       .then((h) => Object.fromEntries(Object.entries(h).map(([k, v]) => [k.toLowerCase(), v]))))");

@@ -40,6 +40,10 @@ std::unique_ptr<commands::CommandSet> test_commands() {
     for (auto b : std::get<Bytes>(call.body())) numbers.push_back(b);
     return Json{{"bytes", numbers}};
   });
+  set->sync("length", {}, [](Call& call) -> Outcome {
+    const auto* bytes = std::get_if<Bytes>(&call.body());
+    return Json(bytes ? bytes->size() : 0);
+  });
   set->sync("headers", {}, [](Call& call) -> Outcome {
     Json headers = Json::object();
     for (const auto& [name, value] : call.headers().entries) headers[name] = value;
@@ -81,7 +85,7 @@ std::shared_ptr<const acl::AccessTable> capability(const acl::AccessTable& real)
   table->denied = real.denied;
   table->app_acl = real.app_acl;
   const auto& model = real.allowed.at("plugin:app|version");
-  for (const char* name : {"bytes", "fail", "echo", "headers", "sleep", "stream"}) {
+  for (const char* name : {"bytes", "fail", "echo", "length", "headers", "sleep", "stream"}) {
     table->allowed[std::string("plugin:test|") + name] = model;
   }
   return table;
