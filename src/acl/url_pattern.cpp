@@ -357,14 +357,15 @@ bool split_canonical_http(std::string_view s, UrlParts& out) {
     return false;
   }
   const std::size_t host_start = i;
-  std::size_t label_start = i;
-  while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= '0' && s[i] <= '9') || s[i] == '-' || s[i] == '.')) {
-    if (s[i] == '.' && i + 1 < s.size() && s[i + 1] != '.') label_start = i + 1;
+  while (i < s.size() && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= '0' && s[i] <= '9') || s[i] == '-' || s[i] == '.'))
     ++i;
-  }
   out.hostname = s.substr(host_start, i - host_start);
-  // A last label starting with a digit may make the host an IPv4 address.
-  if (out.hostname.empty() || (s[label_start] >= '0' && s[label_start] <= '9')) return false;
+  // A last label that is empty or starts with a digit may make the host an
+  // IPv4 address (or an invalid one): the full parser decides.
+  std::string_view last = out.hostname;
+  if (!last.empty() && last.back() == '.') last.remove_suffix(1);
+  last = last.substr(last.rfind('.') == std::string_view::npos ? 0 : last.rfind('.') + 1);
+  if (last.empty() || (last[0] >= '0' && last[0] <= '9')) return false;
   out.port = {};
   if (i < s.size() && s[i] == ':') {
     const std::size_t port_start = ++i;
@@ -500,7 +501,6 @@ Expected<UrlPattern> UrlPattern::build(const Init& p, Options options) {
   pattern.components_ = {compiled->protocol.pattern(), compiled->username.pattern(), compiled->password.pattern(),
                          compiled->hostname.pattern(), compiled->port.pattern(),     compiled->pathname.pattern(),
                          compiled->search.pattern(),   compiled->hash.pattern()};
-  pattern.options_ = options;
   pattern.compiled_ = std::move(compiled);
   return pattern;
 }

@@ -72,7 +72,6 @@ class UrlPattern {
   std::optional<MatchResult> match_components(const std::array<std::string, 8>& values) const;
 
   std::string source_;
-  Options options_;
   Components components_;
   std::shared_ptr<const Compiled> compiled_;
 };

@@ -286,3 +286,40 @@ TEST(CapabilityPatternCompile, WidensOnlyWhatWasLeftOpen) {
 
 }  // namespace
 }  // namespace orvel::acl
+
+namespace orvel::acl {
+namespace {
+
+// matches() splits simple URLs itself and leaves the rest to the URL parser;
+// both roads must agree on every URL, canonical or not.
+TEST(UrlPatternMatches, FastSplitAgreesWithFullParse) {
+  const char* patterns[] = {"http://localhost:3000", "http://localhost:3000/b", "http://localhost:3000/b?q#f",
+                            "https://app.orvel.example", "http{s}?://:host.example{:port}?/*",
+                            "http://127.0.0.1:3000", "http://*:3000", "http://*/b"};
+  const char* urls[] = {
+      "http://localhost:3000",        "http://localhost:3000/",         "http://localhost:3000/b",
+      "http://localhost:3000/a/../b", "http://localhost:3000/./b",      "http://localhost:3000/%2e/b",
+      "http://localhost:3000/b?q#f",  "http://localhost:3000/b?q#f#g",  "http://localhost:3000?q#f",
+      "http://localhost:3000#f",      "http://localhost:03000/b",       "http://localhost:80/b",
+      "http://localhost:65536/",      "http://localhost:/b",            "http://LOCALHOST:3000/b",
+      "http://localhost.:3000/b",     "http://127.0.0.1:3000/",         "http://127.1:3000/",
+      "http://0x7f.0.0.1:3000/",      "http://a.1.:3000/",              "http://a.1:3000/",
+      "http://a..:3000/",             "http://localhost:3000\\b",       "http://u:p@localhost:3000/b",
+      "https://app.orvel.example:443", "https://app.orvel.example:0443/", "https://app.orvel.example/ x",
+      "https://app.orvel.example/?'\"", "https://app.orvel.example/#`<>", "https://app.orvel.example/\xc3\xa9",
+      "https://web.host.example:8080/x", "https://web.host.example/x",    "http://web.host.example:80/x",
+      "http:///b",                    "http://",                         " http://localhost:3000/b",
+      "http://localhost:3000/b\t",    "http://local_host:3000/",         "http://[::1]:3000/"};
+  for (const char* p : patterns) {
+    auto pattern = UrlPattern::compile(p);
+    ASSERT_TRUE(pattern.ok()) << p << ": " << pattern.error();
+    for (const char* url : urls) {
+      auto full = pattern->exec(url);
+      ASSERT_TRUE(full.ok());
+      EXPECT_EQ(pattern->matches(url), full->has_value()) << p << " vs " << url;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvel::acl
