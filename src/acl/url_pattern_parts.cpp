@@ -197,10 +197,14 @@ const char* modifier_string(Modifier m) {
   return "";
 }
 
+// "[^/]+?" for paths, "[^.]+?" for hosts, "[^]+?" (anything) elsewhere.
 std::string segment_wildcard_regexp(const PartOptions& options) {
-  // "[^]" (anything) is not understood by std::regex; "[\s\S]" means the same.
-  if (!options.delimiter) return "[\\s\\S]+?";
-  return "[^" + escape_regexp_string(std::string(1, options.delimiter)) + "]+?";
+  return "[^" + (options.delimiter ? escape_regexp_string(std::string(1, options.delimiter)) : std::string()) + "]+?";
+}
+
+// The same for std::regex, which does not understand "[^]".
+std::string segment_wildcard_std_regex(const PartOptions& options) {
+  return options.delimiter ? segment_wildcard_regexp(options) : std::string("[\\s\\S]+?");
 }
 
 Part fixed_part(std::string text, Modifier modifier) {
@@ -289,9 +293,7 @@ Expected<void> PatternParser::add_part(std::string prefix, const Token* name, co
     type = PartType::FullWildcard;
   } else {
     regexp = regexp_or_wildcard->value;
-    if (regexp == segment_wildcard_regexp(options_) ||
-        (options_.delimiter && regexp == "[^" + escape_regexp_string(std::string(1, options_.delimiter)) + "]+?") ||
-        (!options_.delimiter && regexp == "[^]+?")) {
+    if (regexp == segment_wildcard_regexp(options_)) {
       type = PartType::SegmentWildcard;
       regexp.clear();
     } else if (regexp == ".*") {
@@ -357,7 +359,7 @@ std::string generate_regexp(const std::vector<Part>& parts, const PartOptions& o
       else result += "(?:" + escape_regexp_string(part.value) + ")" + modifier_string(part.modifier);
       continue;
     }
-    std::string value = part.type == PartType::SegmentWildcard ? segment_wildcard_regexp(options)
+    std::string value = part.type == PartType::SegmentWildcard ? segment_wildcard_std_regex(options)
                         : part.type == PartType::FullWildcard  ? std::string("[\\s\\S]*")
                                                                : part.value;
     bool single = part.modifier == Modifier::None || part.modifier == Modifier::Optional;
@@ -409,9 +411,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const PartOp
     if (part.type == PartType::Regexp) {
       result += "(" + part.value + ")";
     } else if (part.type == PartType::SegmentWildcard && !custom_name) {
-      result += "(" + (options.delimiter ? "[^" + escape_regexp_string(std::string(1, options.delimiter)) + "]+?"
-                                         : std::string("[^]+?")) +
-                ")";
+      result += "(" + segment_wildcard_regexp(options) + ")";
     } else if (part.type == PartType::FullWildcard) {
       if (!custom_name && (!previous || previous->type == PartType::FixedText || previous->modifier != Modifier::None ||
                            needs_grouping || !part.prefix.empty())) {
