@@ -66,6 +66,7 @@ class PageSession {
   const std::string session_id;
   WebViewHandlers handlers;
   std::function<void(const std::string&, const std::string&)> console;
+  std::vector<std::string> schemes;
   bool closed = false;
 
  private:
@@ -137,13 +138,23 @@ void PageSession::on_request(const Json& params) {
     http.body = to_bytes(request["postData"].get<std::string>());
   }
 
-  std::string host = host_of(http.url);
-  constexpr std::string_view suffix = ".localhost";
-  if (!host.ends_with(suffix) || !handlers.on_scheme_request) {
+  const std::string host = host_of(http.url);
+  std::string scheme;
+  for (const auto& name : schemes) {
+    if (host == name + ".localhost") scheme = name;
+  }
+  if (scheme.empty()) {
+    // A document on its way in: top-level navigations ask the shell first.
+    bool allowed = true;
+    if (params.value("frameId", "") == target_id && handlers.on_navigation) allowed = handlers.on_navigation(http.url);
+    if (allowed) pipe->send("Fetch.continueRequest", {{"requestId", request_id}}, session_id);
+    else pipe->send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session_id);
+    return;
+  }
+  if (!handlers.on_scheme_request) {
     pipe->send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Failed"}}, session_id);
     return;
   }
-  const std::string scheme = host.substr(0, host.size() - suffix.size());
   auto answered = std::make_shared<bool>(false);
   std::weak_ptr<DevToolsPipe> weak_pipe = pipe;
   HttpResponder respond = [weak_pipe, session = session_id, request_id, answered](HttpResponse response) {
@@ -275,11 +286,14 @@ Expected<std::unique_ptr<WebView>> ChromiumEngine::create_webview(NativeParent, 
     sessions_[session_id] = page;
   }
 
+  page->schemes = settings.schemes;
   Json patterns = Json::array();
   for (const auto& scheme : settings.schemes) {
     patterns.push_back(
         {{"urlPattern", std::string(settings.https_scheme ? "https" : "http") + "://" + scheme + ".localhost/*"}});
   }
+  // Documents too, so that the shell can refuse a navigation before it starts.
+  patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}});
   std::vector<std::pair<std::string, Json>> setup = {
       {"Page.enable", Json::object()},
       {"Runtime.enable", Json::object()},

@@ -224,5 +224,22 @@ TEST_F(Bridge, ForeignOriginIsRefusedButMayCollectChannelData) {
             Json::parse(R"({"ok":{"stored":true}})"));
 }
 
+TEST_F(Bridge, TheShellDecidesTopLevelNavigations) {
+  std::vector<std::string> asked;
+  allow_navigation = [&asked](const std::string& url) {
+    asked.push_back(url);
+    return url.find("csp.html") == std::string::npos;
+  };
+  open(dev_url("index.html"));
+  eval("location.href = '/csp.html'");
+  settle(std::chrono::milliseconds(800));
+  EXPECT_EQ(eval("location.pathname"), "/index.html");
+  navigate(dev_url("own-bridge.html"));
+  EXPECT_EQ(asked, (std::vector<std::string>{dev_url("index.html"), dev_url("csp.html"), dev_url("own-bridge.html")}));
+  // Sub-resources and the pseudo hosts are not navigations.
+  EXPECT_EQ(eval("window.__KIVRA_INTERNALS__.invoke('plugin:app|version')"), "0.1.0");
+  EXPECT_EQ(asked.size(), 3u);
+}
+
 }  // namespace
 }  // namespace orvel::testing

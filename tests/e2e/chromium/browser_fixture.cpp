@@ -174,6 +174,7 @@ void BrowserTest::open(const std::string& url, const std::string& window_label, 
     }
     else respond(host::app_scheme_response(request, origin));
   };
+  if (allow_navigation) handlers.on_navigation = allow_navigation;
   handlers.on_message = [endpoint](const std::string& text, const std::string& url) {
     endpoint->handle_message(text, url);
   };

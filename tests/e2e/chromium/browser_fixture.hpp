@@ -71,6 +71,8 @@ class BrowserTest : public ::testing::Test {
   // "<method> <url>" of the requests that reached the ipc pseudo host, in order.
   std::shared_ptr<std::vector<std::string>> ipc_methods = std::make_shared<std::vector<std::string>>();
   std::string webview_label = "main";
+  // Asked before every top-level navigation of the web view, when set.
+  std::function<bool(const std::string& url)> allow_navigation;
 
  private:
   std::mutex console_lock_;
