@@ -108,6 +108,21 @@ menu::AboutMetadata package_about(const Shell& shell) {
   return about;
 }
 
+// Where no window system runs (headless engines): no window to show a menu in.
+class WindowlessMenuHost final : public host::MenuHost {
+ public:
+  bool has_window(std::string_view) override { return false; }
+  std::vector<std::string> window_labels() override { return {}; }
+  Expected<void> set_menu_bar(const std::string&, std::optional<host::MenuSnapshot>) override {
+    return fail("window not found");
+  }
+  Expected<void> popup(const std::string&, host::MenuSnapshot, std::optional<host::PopupPoint>) override {
+    return fail("window not found");
+  }
+  void perform(host::MenuAction, const std::string&) override {}
+  void show_about(const std::string&, const std::string&, const std::string&) override {}
+};
+
 Outcome done(MenuBars& bars) {
   bars.refresh();
   return Json(nullptr);
@@ -116,6 +131,8 @@ Outcome done(MenuBars& bars) {
 }  // namespace
 
 std::unique_ptr<CommandSet> make_menu_commands(host::MenuHost* host) {
+  static WindowlessMenuHost windowless;
+  if (!host) host = &windowless;
   auto set = std::make_unique<CommandSet>("menu");
   auto bars = std::make_shared<MenuBars>();
   bars->host = host;

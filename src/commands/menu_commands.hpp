@@ -7,7 +7,8 @@
 namespace orvel::commands {
 
 // `menu`: native menus built by the page. `host` shows them and must outlive
-// the set; every command runs on the main thread.
+// the set; null where no window system runs (then no window has a menu).
+// Every command runs on the main thread.
 std::unique_ptr<CommandSet> make_menu_commands(host::MenuHost* host);
 
 }  // namespace orvel::commands

@@ -293,3 +293,18 @@ TEST_F(MenuCommands, Popup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuCommandsWithoutWindows, MenusCanBeBuiltButNotShown) {
+  orvel::testing::CommandRunner r;
+  auto set = orvel::commands::make_menu_commands(nullptr);
+  auto made = r.run(*set, "new", {{"kind", "Menu"}, {"options", {{"items", Json::array({{{"text", "A"}}})}}}});
+  ASSERT_TRUE(made.ok());
+  auto rid = made.json()[0];
+  EXPECT_EQ(r.error_of(r.run(*set, "popup", {{"rid", rid}, {"kind", "Menu"}})), "window not found");
+  EXPECT_EQ(r.error_of(r.run(*set, "set_as_window_menu", {{"rid", rid}})), "window not found");
+  EXPECT_TRUE(r.run(*set, "set_as_app_menu", {{"rid", rid}}).ok());
+}
+
+}  // namespace

@@ -95,19 +95,20 @@ void fill(GtkMenuShell* shell, const MenuSnapshot& entries, const std::string& w
 }
 
 // The bar of one window and its accelerators; lives as data of the window.
+// The widget belongs to the window's box, so a window that goes takes it along.
 struct Bar {
-  GtkWindow* window = nullptr;
   GtkWidget* widget = nullptr;
   GtkAccelGroup* accels = nullptr;
-
-  ~Bar() {
-    if (accels) {
-      gtk_window_remove_accel_group(window, accels);
-      g_object_unref(accels);
-    }
-    if (widget) gtk_widget_destroy(widget);
-  }
+  ~Bar() { g_object_unref(accels); }
 };
+
+void remove_bar(GtkWindow* window) {
+  auto* bar = static_cast<Bar*>(g_object_get_data(G_OBJECT(window), kBarKey));
+  if (!bar) return;
+  gtk_window_remove_accel_group(window, bar->accels);
+  gtk_widget_destroy(bar->widget);
+  g_object_set_data(G_OBJECT(window), kBarKey, nullptr);
+}
 
 WebKitWebView* focused_web_view(GtkWindow* window) {
   GtkWidget* focus = gtk_window_get_focus(window);
@@ -147,11 +148,10 @@ class GtkMenuHost final : public MenuHost {
     GtkWindow* window = gtk_window_of(native->native_parent());
     GtkBox* box = menu_box_of(native->native_parent());
     if (!box) return fail("This window cannot show a menu bar");
-    // Dropping the old bar removes its widget and its accelerators.
-    g_object_set_data(G_OBJECT(window), kBarKey, nullptr);
+    remove_bar(window);
     if (!snapshot) return {};
 
-    auto* bar = new Bar{window, gtk_menu_bar_new(), gtk_accel_group_new()};
+    auto* bar = new Bar{gtk_menu_bar_new(), gtk_accel_group_new()};
     gtk_window_add_accel_group(window, bar->accels);
     fill(GTK_MENU_SHELL(bar->widget), *snapshot, label, bar->accels);
     gtk_box_pack_start(box, bar->widget, FALSE, FALSE, 0);
@@ -184,13 +184,15 @@ class GtkMenuHost final : public MenuHost {
     fill(GTK_MENU_SHELL(menu), snapshot, label, nullptr);
     gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(window), nullptr);
     // The chosen item is activated after the menu closes; destroy it later still.
+    // The reference keeps it safe when its window went first.
     g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
                        g_idle_add(
                            [](gpointer w) -> gboolean {
                              gtk_widget_destroy(GTK_WIDGET(w));
+                             g_object_unref(w);
                              return G_SOURCE_REMOVE;
                            },
-                           shell);
+                           g_object_ref(shell));
                      }),
                      nullptr);
     gtk_widget_show_all(menu);
