@@ -131,6 +131,8 @@
     const shown = ['kivra://resize', 'kivra://move', 'kivra://focus', 'kivra://blur', 'kivra://scale-change',
       'kivra://theme-changed', 'kivra://drag-enter', 'kivra://drag-drop', 'kivra://drag-leave',
       'kivra://close-requested'];
+    // Logged with target Any: a close-requested listener aimed at the window
+    // would keep it open, and only the toggle below may do that.
     for (const event of shown) {
       await listen(event, (e) => {
         record(e.event, e.payload);
@@ -139,10 +141,10 @@
         if (event === 'kivra://theme-changed') $('theme').textContent = e.payload;
         if (event === 'kivra://drag-enter') document.body.classList.add('dragging');
         if (event === 'kivra://drag-drop' || event === 'kivra://drag-leave') document.body.classList.remove('dragging');
-      }, WINDOW);
+      });
     }
     // Drag-over arrives many times a second: shown in the title bar, not logged.
-    await listen('kivra://drag-over', (e) => status(`dragging at ${point(e.payload.position)}`), WINDOW);
+    await listen('kivra://drag-over', (e) => status(`dragging at ${point(e.payload.position)}`));
 
     await Promise.all([refreshWindow(), refreshMonitors()]);
     status('connected to the shell');
