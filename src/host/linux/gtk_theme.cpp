@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <cstring>
-#include <memory>
 
 namespace orvel::host::linux_gtk {
 
@@ -15,19 +14,6 @@ bool name_says_dark(const char* theme_name) {
   const bool dark = std::strstr(lower, "dark") != nullptr;
   g_free(lower);
   return dark;
-}
-
-struct Watch {
-  std::function<void(Theme)> changed;
-  Theme last;
-};
-
-void on_setting_changed(GObject*, GParamSpec*, gpointer data) {
-  auto* watch = static_cast<Watch*>(data);
-  const Theme now = desktop_theme();
-  if (now == watch->last) return;
-  watch->last = now;
-  watch->changed(now);
 }
 
 }  // namespace
@@ -43,12 +29,23 @@ Theme desktop_theme() {
   return dark ? Theme::Dark : Theme::Light;
 }
 
-void watch_desktop_theme(std::function<void(Theme)> changed) {
+ThemeWatch::ThemeWatch(std::function<void(Theme)> changed) : changed_(std::move(changed)), last_(desktop_theme()) {
   GtkSettings* settings = gtk_settings_get_default();
   if (settings == nullptr) return;
-  auto* watch = new Watch{std::move(changed), desktop_theme()};
-  g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_setting_changed), watch);
-  g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_setting_changed), watch);
+  g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_setting_changed), this);
+  g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_setting_changed), this);
+}
+
+ThemeWatch::~ThemeWatch() {
+  if (GtkSettings* settings = gtk_settings_get_default()) g_signal_handlers_disconnect_by_data(settings, this);
+}
+
+void ThemeWatch::on_setting_changed(void*, void*, void* self_ptr) {
+  auto* self = static_cast<ThemeWatch*>(self_ptr);
+  const Theme now = desktop_theme();
+  if (now == self->last_) return;
+  self->last_ = now;
+  self->changed_(now);
 }
 
 }  // namespace orvel::host::linux_gtk

@@ -7,7 +7,19 @@
 namespace orvel::host::linux_gtk {
 
 Theme desktop_theme();
-// Calls `changed` whenever the preference flips; for the process's life.
-void watch_desktop_theme(std::function<void(Theme)> changed);
+// Calls `changed` whenever the preference flips, until the returned watch
+// is destroyed.
+class ThemeWatch {
+ public:
+  explicit ThemeWatch(std::function<void(Theme)> changed);
+  ~ThemeWatch();
+  ThemeWatch(const ThemeWatch&) = delete;
+  ThemeWatch& operator=(const ThemeWatch&) = delete;
+
+ private:
+  static void on_setting_changed(void* settings, void* spec, void* self);
+  std::function<void(Theme)> changed_;
+  Theme last_;
+};
 
 }  // namespace orvel::host::linux_gtk

@@ -11,13 +11,15 @@
 namespace orvel::host::linux_gtk {
 
 GtkWindowSystem::GtkWindowSystem(std::function<void(int)> end_loop) : end_loop_(std::move(end_loop)) {
-  watch_desktop_theme([this](Theme theme) {
+  theme_watch_ = std::make_unique<ThemeWatch>([this](Theme theme) {
     for (auto& [label, window] : windows_) window->theme_changed(theme);
   });
 }
 
 GtkWindowSystem::~GtkWindowSystem() {
+  theme_watch_.reset();
   if (reaper_ != 0) g_source_remove(reaper_);
+  if (last_window_gone_ != 0) g_source_remove(last_window_gone_);
   windows_.clear();
   retired_.clear();
   if (icon_ != nullptr) g_object_unref(icon_);
@@ -75,12 +77,13 @@ void GtkWindowSystem::forget(const std::string& label) {
         },
         this);
   }
-  if (windows_.empty()) {
+  if (windows_.empty() && last_window_gone_ == 0) {
     // The last window is gone: the program ends normally. Deferred so the
     // destroy signal and its callbacks finish first.
-    g_idle_add(
+    last_window_gone_ = g_idle_add(
         [](gpointer self_ptr) -> gboolean {
           auto* self = static_cast<GtkWindowSystem*>(self_ptr);
+          self->last_window_gone_ = 0;
           if (self->windows_.empty()) self->quit(app::kExitOk);
           return G_SOURCE_REMOVE;
         },

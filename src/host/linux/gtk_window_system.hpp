@@ -9,6 +9,7 @@
 
 #include "app/context.hpp"
 #include "host/linux/gtk_native_window.hpp"
+#include "host/linux/gtk_theme.hpp"
 #include "host/window_system.hpp"
 
 namespace orvel::host::linux_gtk {
@@ -43,6 +44,8 @@ class GtkWindowSystem final : public WindowSystem {
   std::vector<std::pair<std::string, std::unique_ptr<GtkNativeWindow>>> windows_;
   std::vector<std::unique_ptr<GtkNativeWindow>> retired_;
   unsigned reaper_ = 0;
+  unsigned last_window_gone_ = 0;
+  std::unique_ptr<ThemeWatch> theme_watch_;
 };
 
 }  // namespace orvel::host::linux_gtk
