@@ -867,8 +867,7 @@ struct UrlComponentCanon {
     // segment, so that a leading "." or ".." stays relative.
     bool leading_slash = !value.empty() && value.front() == '/';
     std::string modified = leading_slash ? std::string(value) : "/-" + std::string(value);
-    Url url;
-    url.scheme_ = "http";  // any special scheme: the path rules are the same
+    Url url;  // no scheme: backslashes stay as they are
     if (!apply(url, modified, UrlParserState::PathStart)) return std::nullopt;
     std::string result = url.pathname();
     if (!leading_slash) result.erase(0, 2);
