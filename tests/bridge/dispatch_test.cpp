@@ -14,7 +14,7 @@ struct Case {
   bool ok;
 };
 
-void expect_reply(BridgeTest& test, const std::shared_ptr<CapturedAnswer>& answer, const Case& c) {
+void expect_reply(const std::shared_ptr<CapturedAnswer>& answer, const Case& c) {
   SCOPED_TRACE(c.command + " from " + c.origin);
   ASSERT_EQ(answer->answers, 1);
   EXPECT_EQ(*answer->header("kivra-response"), c.ok ? "ok" : "error");
@@ -46,7 +46,7 @@ TEST_F(DispatchTest, AddressesAndOrigins) {
       {"plugin:__KIVRA_CHANNEL__|fetch", other, "\"missing channel id header\"", false},
       {"plugin:__KIVRA_CHANNEL__|fetch", local, "\"missing channel id header\"", false},
   };
-  for (const auto& c : cases) expect_reply(*this, call(c.command, Json::object(), c.origin), c);
+  for (const auto& c : cases) expect_reply(call(c.command, Json::object(), c.origin), c);
 }
 
 TEST_F(DispatchTest, WindowOfTheCallingWebView) {
@@ -54,11 +54,12 @@ TEST_F(DispatchTest, WindowOfTheCallingWebView) {
   auto title = t.send(TestShell::ipc_request("plugin:window|title"), "side");
   auto fetch = t.send(TestShell::ipc_request("plugin:__KIVRA_CHANNEL__|fetch"), "side");
   t.pump();
-  expect_reply(*this, title, {"plugin:window|title", "window other", "\"Command plugin:window|title not allowed by ACL\"", false});
-  expect_reply(*this, fetch, {"fetch", "window other", "\"missing channel id header\"", false});
+  expect_reply(title, {"plugin:window|title", "window other", "\"Command plugin:window|title not allowed by ACL\"", false});
+  expect_reply(fetch, {"fetch", "window other", "\"missing channel id header\"", false});
 }
 
 TEST_F(DispatchTest, ArgumentsAreReadOnlyAfterAuthorization) {
+  // Here the second column is the JSON body; every call comes from a local page.
   const std::vector<Case> cases = {
       {"plugin:path|join", "{}", "\"invalid args `paths` for command `join`: command join missing required key paths\"", false},
       {"plugin:path|join", R"({"paths":"x"})",
@@ -71,9 +72,10 @@ TEST_F(DispatchTest, ArgumentsAreReadOnlyAfterAuthorization) {
       {"plugin:path|set_nothing", "{}", "\"Command plugin:path|set_nothing not allowed by ACL\"", false},
   };
   for (const auto& c : cases) {
-    auto answer = t.invoke(c.command, c.origin);
+    const std::string& body = c.origin;
+    auto answer = t.invoke(c.command, body);
     t.pump();
-    expect_reply(*this, answer, c);
+    expect_reply(answer, c);
   }
 }
 
