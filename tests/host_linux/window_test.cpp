@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "gtk_test_support.hpp"
 #include "host/linux/gtk_window_system.hpp"
@@ -82,6 +84,28 @@ TEST_F(WindowTest, CannotBeResizedBelowItsMinimum) {
   spin_for(500);
   const int scale = gdk_scale();
   EXPECT_EQ(window->inner_size(), (PhysicalSize{940u * scale, 600u * scale}));
+  window->destroy();
+}
+
+TEST_F(WindowTest, AFramelessWindowResizesFromItsEdges) {
+  NativeWindow* window = open(main_window());
+  ASSERT_NE(window, nullptr);
+  const PhysicalPosition at = window->outer_position();
+  const PhysicalSize before = window->inner_size();
+  // Press on the right edge strip and pull it 100 pixels further right.
+  const int x = at.x + int(before.width) - 2, y = at.y + int(before.height) / 2;
+  std::thread pointer([x, y] {
+    const std::string steps = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                              " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + std::to_string(x + 50) + " " +
+                              std::to_string(y) + " sleep 0.2 mousemove " + std::to_string(x + 100) + " " +
+                              std::to_string(y) + " sleep 0.3 mouseup 1";
+    (void)std::system(steps.c_str());
+  });
+  const bool grew = spin_until([&] { return window->inner_size().width >= before.width + 90; }, 5000);
+  spin_for(300);
+  pointer.join();
+  EXPECT_TRUE(grew) << window->inner_size().width;
+  EXPECT_EQ(window->inner_size().height, before.height);
   window->destroy();
 }
 
