@@ -181,6 +181,27 @@ TEST_F(EngineTest, PageScriptsMessagesAndPseudoHostRequestsReachTheShell) {
   window->destroy();
 }
 
+TEST_F(EngineTest, ACrossOriginIsolatedPageReachesTheShellOnBothPaths) {
+  // Pages that want a fine performance.now() are served isolated.
+  LoopbackServer isolated(kPages,
+                          "Cross-Origin-Opener-Policy: same-origin\r\nCross-Origin-Embedder-Policy: require-corp\r\n");
+  WebKitEngine engine(options());
+  NativeWindow* window = open_window();
+  auto view = engine.create_webview(window->native_parent(), settings(isolated.url("/page.html")), handlers());
+  ASSERT_TRUE(view.ok()) << view.error();
+  ASSERT_TRUE(spin_until([&] { return has_message("init seen: 1"); }));
+  (*view)->evaluate_script(R"(
+    window.chrome.webview.postMessage('isolated ' + self.crossOriginIsolated);
+    fetch('http://ipc.localhost/x', {method: 'POST', body: '{}'})
+      .then(r => r.text().then(t => window.chrome.webview.postMessage('fetch ' + r.status + ' ' + t)))
+      .catch(e => window.chrome.webview.postMessage('fetch failed ' + e));
+  )");
+  ASSERT_TRUE(spin_until([&] { return message_starting("fetch") != nullptr; }));
+  EXPECT_TRUE(has_message("isolated true"));
+  EXPECT_EQ(message_starting("fetch")->text, "fetch 200 \"Orvel\"");
+  window->destroy();
+}
+
 TEST_F(EngineTest, NewWindowRequestsOpenNothing) {
   WebKitEngine engine(options());
   NativeWindow* window = open_window();

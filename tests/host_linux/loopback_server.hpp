@@ -18,7 +18,9 @@ namespace orvel::testing {
 
 class LoopbackServer {
  public:
-  explicit LoopbackServer(std::map<std::string, std::string> pages) : pages_(std::move(pages)) {
+  // `extra_headers`: header lines ("Name: value\r\n") added to every page.
+  explicit LoopbackServer(std::map<std::string, std::string> pages, std::string extra_headers = "")
+      : pages_(std::move(pages)), extra_headers_(std::move(extra_headers)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -86,7 +88,7 @@ class LoopbackServer {
       const std::string body = page != pages_.end() ? page->second : "not found";
       const std::string head = std::string(page != pages_.end() ? "HTTP/1.0 200 OK" : "HTTP/1.0 404 Not Found") +
                                "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra_headers_ + "\r\n";
       const std::string reply = head + body;
       (void)!::write(client, reply.data(), reply.size());
       ::close(client);
@@ -94,6 +96,7 @@ class LoopbackServer {
   }
 
   std::map<std::string, std::string> pages_;
+  std::string extra_headers_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
