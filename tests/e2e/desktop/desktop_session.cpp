@@ -81,27 +81,40 @@ void Child::kill() {
 // --- VirtualDisplay ----------------------------------------------------------
 
 VirtualDisplay::VirtualDisplay(int width, int height) {
-  int number = 90;
-  while (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-         std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
-    ++number;
-  name_ = ":" + std::to_string(number);
+  // Xvfb picks a free display number itself and tells it through -displayfd,
+  // so parallel sessions on this machine cannot collide.
+  int fds[2];
+  if (::pipe(fds) != 0) return;
   server_ = std::make_unique<Child>(
-      std::vector<std::string>{"Xvfb", name_, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-                               "-nolisten", "tcp"},
+      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                               std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
       std::map<std::string, std::string>{});
-  for (int i = 0; i < 100 && !ok_; ++i) {
-    std::this_thread::sleep_for(100ms);
-    ok_ = std::system(("DISPLAY=" + name_ + " xdpyinfo >/dev/null 2>&1").c_str()) == 0;
+  ::close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (::poll(&p, 1, 10000) > 0) {
+    char c;
+    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
   }
+  ::close(fds[0]);
+  if (number.empty()) return;
+  name_ = ":" + number;
+  ok_ = std::system(("DISPLAY=" + name_ + " xdpyinfo >/dev/null 2>&1").c_str()) == 0;
   if (!ok_) return;
+  ensure_window_manager();
+}
+
+void VirtualDisplay::ensure_window_manager() {
+  if (!ok_ || (window_manager_ && window_manager_->running())) return;
   window_manager_ = std::make_unique<Child>(std::vector<std::string>{"openbox"},
                                             std::map<std::string, std::string>{{"DISPLAY", name_}});
-  // openbox is ready once it has claimed the root window's WM selection.
-  for (int i = 0; i < 50; ++i) {
+  // openbox is ready once it has announced itself on the root window.
+  for (int i = 0; i < 100; ++i) {
     if (run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) break;
     std::this_thread::sleep_for(100ms);
   }
+  std::this_thread::sleep_for(500ms);  // and has read its key bindings
 }
 
 VirtualDisplay::~VirtualDisplay() {

@@ -44,6 +44,9 @@ class VirtualDisplay {
   ~VirtualDisplay();
   bool ok() const { return ok_; }
   const std::string& name() const { return name_; }
+  // Starts openbox again when it is gone, so one lost window manager does not
+  // fail every later test.
+  void ensure_window_manager();
   // Runs a command on this display; its standard output, trimmed.
   std::string run(const std::string& command) const;
 

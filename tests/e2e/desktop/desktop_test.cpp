@@ -31,6 +31,7 @@ class Desktop : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(display_->ok()) << "Xvfb did not start";
     ASSERT_TRUE(server_->ok()) << "port 3000 is taken";
+    display_->ensure_window_manager();
     server_->reset();
     server_->serve_root(ORVEL_DESKTOP_PAGES_DIR, "probe.html");
     data_home_ = std::filesystem::temp_directory_path() / ("orvel-desktop-" + std::to_string(::getpid()));
