@@ -199,6 +199,20 @@ TEST_F(EngineTest, ACrossOriginIsolatedPageReachesTheShellOnBothPaths) {
   ASSERT_TRUE(spin_until([&] { return message_starting("fetch") != nullptr; }));
   EXPECT_TRUE(has_message("isolated true"));
   EXPECT_EQ(message_starting("fetch")->text, "fetch 200 \"Orvel\"");
+
+  // A page that floods the pseudo host gets every answer, in order.
+  (*view)->evaluate_script(R"(
+    (async () => {
+      let ok = 0;
+      for (let i = 0; i < 500; i++) {
+        const r = await fetch('http://ipc.localhost/n', {method: 'POST', body: String(i)});
+        if ((await r.text()) === '"Orvel"') ok++;
+      }
+      window.chrome.webview.postMessage('flood ' + ok);
+    })();
+  )");
+  ASSERT_TRUE(spin_until([&] { return message_starting("flood") != nullptr; }, 60000));
+  EXPECT_EQ(message_starting("flood")->text, "flood 500");
   window->destroy();
 }
 
