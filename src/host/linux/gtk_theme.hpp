@@ -17,7 +17,7 @@ class ThemeWatch {
   ThemeWatch& operator=(const ThemeWatch&) = delete;
 
  private:
-  static void on_setting_changed(void* settings, void* spec, void* self);
+  static void on_setting_changed(void* settings, void* param, void* self);
   std::function<void(Theme)> changed_;
   Theme last_;
 };

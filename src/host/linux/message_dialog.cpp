@@ -24,15 +24,15 @@ std::string escaped(const std::string& text) {
 
 }  // namespace
 
-void run_message_dialog(const MessageDialog& spec) {
-  GtkWindow* owner = spec.owner.handle != nullptr ? GTK_WINDOW(spec.owner.handle) : nullptr;
-  GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, message_type(spec.kind), GTK_BUTTONS_OK, nullptr);
-  gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
+void run_message_dialog(const MessageDialog& request) {
+  GtkWindow* owner = request.owner.handle != nullptr ? GTK_WINDOW(request.owner.handle) : nullptr;
+  GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, message_type(request.kind), GTK_BUTTONS_OK, nullptr);
+  gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
   // The text goes in as markup so the link can be a real, clickable one;
   // GTK opens it with the desktop's default handler.
-  std::string markup = escaped(spec.text);
-  if (spec.link) {
-    const std::string link = escaped(*spec.link);
+  std::string markup = escaped(request.text);
+  if (request.link) {
+    const std::string link = escaped(*request.link);
     const auto at = markup.find("{link}");
     const std::string anchor = "<a href=\"" + link + "\">" + link + "</a>";
     if (at != std::string::npos) {
