@@ -6,6 +6,7 @@
 #include "app/builtin_command_sets.hpp"
 #include "app/invoke_key.hpp"
 #include "bridge/script_render.hpp"
+#include "commands/resource_table.hpp"
 #include "host/platform.hpp"
 
 namespace orvel::app {
@@ -74,6 +75,8 @@ int run_program(EventLoop& loop, std::ostream& err, const StartupHooks& hooks) {
     }
     return created;
   });
+  // The exit event: every object held for pages is released.
+  if (shell.resources) shell.resources->clear_all();
   return setup_failed ? kExitFatal : code;
 }
 

@@ -5,6 +5,7 @@
 #include "bridge/ipc_endpoint.hpp"
 #include "bridge/script_list.hpp"
 #include "bridge/webviews.hpp"
+#include "commands/resource_table.hpp"
 #include "events/window_events.hpp"
 #include "host/main_thread.hpp"
 #include "host/platform.hpp"
@@ -63,6 +64,8 @@ constexpr const char* kRuntimeMissing = "Could not find the webview runtime, mak
 void drop_webview(Shell& shell, const std::string& label) {
   shell.webviews->remove(label);
   if (shell.window_table) shell.window_table->remove_webview(label);
+  // Objects the page held go with it.
+  if (shell.resources) shell.resources->drop_webview(label);
 }
 
 events::WindowEvents* events_of(Shell& shell, const std::string& window_label) {
@@ -103,6 +106,7 @@ host::WindowCallbacks window_callbacks(Shell& shell, const std::string& label) {
       for (const auto& webview : shell.window_table->webviews_in(label)) drop_webview(shell, webview);
     if (auto* events = events_of(shell, label)) events->destroyed();
     if (shell.window_table) shell.window_table->remove_window(label);
+    if (shell.resources) shell.resources->drop_window(label);
   };
   callbacks.on_drag = [&shell, label](const host::DragEvent& drag) {
     if (hosts_webview(shell, label)) return;

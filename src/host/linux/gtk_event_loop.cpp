@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <thread>
 
+#include "host/linux/menu_gtk.hpp"
+
 namespace orvel::host::linux_gtk {
 
 GtkEventLoop::GtkEventLoop(WebKitEngineOptions engine_options) : engine_options_(std::move(engine_options)) {}
 
 GtkEventLoop::~GtkEventLoop() {
-  // Web views and windows go before the engine's contexts.
+  // Menus and web views go before their windows, windows before the
+  // engine's contexts.
+  menus_.reset();
   windows_.reset();
   engine_.reset();
   main_thread_.reset();
@@ -28,6 +32,8 @@ Expected<void> GtkEventLoop::create(Shell& shell) {
   shell.main_thread = main_thread_.get();
   shell.windows = windows_.get();
   shell.engine = engine_.get();
+  menus_ = make_gtk_menu_host(*windows_);
+  shell.menus = menus_.get();
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "app/startup.hpp"
 #include "host/linux/gtk_main_thread.hpp"
 #include "host/linux/gtk_window_system.hpp"
+#include "host/menu_host.hpp"
 #include "host/linux/webkit_engine.hpp"
 
 namespace orvel::host::linux_gtk {
@@ -25,6 +26,7 @@ class GtkEventLoop final : public app::EventLoop {
   WebKitEngineOptions engine_options_;
   std::unique_ptr<GtkMainThread> main_thread_;
   std::unique_ptr<GtkWindowSystem> windows_;
+  std::unique_ptr<MenuHost> menus_;
   std::unique_ptr<WebKitEngine> engine_;
   int exit_code_ = app::kExitOk;
   bool running_ = false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "bridge/script_render.hpp"
 #include "host/linux/extension_protocol.hpp"
 #include "host/linux/message_dialog.hpp"
 #include "host/linux/native_parent.hpp"
@@ -159,7 +160,12 @@ Expected<std::unique_ptr<WebView>> WebKitEngine::create_webview(NativeParent par
   register_schemes(entry, s.schemes);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const std::string& script : s.init_scripts) {
+  // The extension defines window.chrome.webview.postMessage when the window
+  // object is cleared; the message-port script builds window.ipc on it, ahead
+  // of the web view's own list.
+  std::vector<std::string> scripts = {bridge::message_port_script()};
+  scripts.insert(scripts.end(), s.init_scripts.begin(), s.init_scripts.end());
+  for (const std::string& script : scripts) {
     WebKitUserScript* user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
