@@ -64,6 +64,7 @@ int GtkEventLoop::run(Shell&, std::function<Expected<void>()> ready) {
     gtk_main();
     running_ = false;
   }
+  main_thread_->close();
   return exit_code_;
 }
 

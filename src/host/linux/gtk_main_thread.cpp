@@ -20,7 +20,12 @@ GtkMainThread::~GtkMainThread() {
 }
 
 void GtkMainThread::post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (closed_) {
+    lock.unlock();
+    task = nullptr;  // destroyed outside the lock: it may post in turn
+    return;
+  }
   queue_.push_back(std::move(task));
   if (source_ != nullptr) return;
   // One source for the whole queue keeps tasks in posting order. It may
@@ -31,6 +36,15 @@ void GtkMainThread::post(std::function<void()> task) {
   g_source_set_can_recurse(source_, TRUE);
   g_source_set_callback(source_, &GtkMainThread::drain, this, nullptr);
   g_source_attach(source_, nullptr);
+}
+
+void GtkMainThread::close() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(queue_);
+  }
 }
 
 bool GtkMainThread::is_current() const { return std::this_thread::get_id() == owner_; }

@@ -21,6 +21,10 @@ class GtkMainThread final : public MainThread {
   void post(std::function<void()> task) override;
   bool is_current() const override;
 
+  // The loop has ended: pending and later tasks are dropped unrun, so a
+  // worker waiting in call() gets a broken promise instead of waiting forever.
+  void close();
+
  private:
   static int drain(void* self);
 
@@ -28,6 +32,7 @@ class GtkMainThread final : public MainThread {
   std::mutex mutex_;
   std::deque<std::function<void()>> queue_;
   _GSource* source_ = nullptr;
+  bool closed_ = false;
 };
 
 }  // namespace orvel::host::linux_gtk
