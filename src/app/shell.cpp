@@ -46,6 +46,9 @@ Shell::~Shell() {
   workers.reset();
   resources.reset();
   events.reset();
+  // Command sets keep page objects too (a window's menu bar and its handler
+  // channel), whose release evaluates an end message in their web view.
+  command_sets.reset();
 }
 
 }  // namespace orvel

@@ -264,6 +264,39 @@ TEST_F(Desktop, MissingRuntimeShowsTheDialogThenFailsStartup) {
       << stderr_text();
 }
 
+TEST_F(Desktop, MenuBarAcceleratorsReachThePageAndPredefinedQuitEndsTheProgram) {
+  auto window = launch();
+  ASSERT_FALSE(window.empty()) << stderr_text();
+  ASSERT_TRUE(server_->wait_loaded(30s)) << stderr_text();
+
+  auto built = server_->eval(R"(
+    window.menuMessages = [];
+    const handler = '__CHANNEL__:' + internals.transformCallback((m) => window.menuMessages.push(m));
+    const [rid] = await invoke('plugin:menu|new', {kind: 'Menu', handler, options: {items: [
+      {text: '&File', items: [
+        {id: 'open', text: '&Open', accelerator: 'CmdOrCtrl+Shift+K'},
+        {item: 'Quit', accelerator: 'CmdOrCtrl+Shift+Q'},
+      ]},
+    ]}});
+    return await invoke('plugin:menu|set_as_window_menu', {rid});)");
+  ASSERT_TRUE(built["ok"].get<bool>()) << built.dump();
+  EXPECT_TRUE(built["value"].is_null()) << built.dump();
+
+  // The key goes to the focused window; the item's id comes back on the page's channel.
+  display_->run("xdotool windowactivate --sync " + window + " key --clearmodifiers ctrl+shift+k");
+  Json messages;
+  for (int i = 0; i < 50; ++i) {
+    messages = server_->eval("return window.menuMessages;")["value"];
+    if (!messages.empty()) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(messages, Json::parse(R"([{"message":"open","index":0}])")) << stderr_text();
+  EXPECT_TRUE(orvel_->running());
+
+  display_->run("xdotool windowactivate --sync " + window + " key --clearmodifiers ctrl+shift+q");
+  EXPECT_EQ(orvel_->wait(15s), 0) << stderr_text();
+}
+
 // Not a check: the screenshot of the demo for the documentation.
 TEST_F(Desktop, DemoScreenshot) {
   server_->serve_root(ORVEL_DEMO_DIR, "index.html");
