@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "app/config.hpp"
 #include "gtk_test_support.hpp"
 #include "host/linux/gtk_window_system.hpp"
 
@@ -18,17 +19,8 @@ using orvel::testing::spin_for;
 using orvel::testing::spin_until;
 
 app::WindowRecord main_window() {
-  app::WindowRecord r;
-  r.label = "main";
-  r.title = "Orvel 🍇";
-  r.width = 1280;
-  r.height = 800;
-  r.min_width = 940;
-  r.min_height = 600;
-  r.center = true;
-  r.decorations = false;
-  r.background_color = app::Color{14, 11, 20, 255};
-  return r;
+  // The compiled-in main window, so the tests follow the configuration.
+  return app::build_config()->windows.front();
 }
 
 int gdk_scale() {

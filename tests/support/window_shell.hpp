@@ -19,16 +19,8 @@
 namespace orvel::testing {
 
 inline app::WindowRecord main_window_record() {
-  app::WindowRecord record;
-  record.title = "Orvel 🍇";
-  record.width = 1280;
-  record.height = 800;
-  record.min_width = 940;
-  record.min_height = 600;
-  record.center = true;
-  record.decorations = false;
-  record.background_color = app::Color{14, 11, 20, 255};
-  return record;
+  // The compiled-in main window, so the tests follow the configuration.
+  return app::build_config()->windows.front();
 }
 
 class WindowShell {
