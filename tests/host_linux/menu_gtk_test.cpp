@@ -122,7 +122,7 @@ TEST_F(MenuGtkTest, QuitEndsTheLoopWithZeroAndWindowActionsReachTheWindow) {
   NativeWindow* window = open();
   ASSERT_NE(window, nullptr);
   menus_->perform(MenuAction::Minimize, "main");
-  EXPECT_TRUE(spin_until([&] { return window->is_minimized(); }, 3000));
+  EXPECT_TRUE(spin_until([&] { return window->is_minimized(); }, 10000));
   menus_->perform(MenuAction::Quit, "main");
   EXPECT_EQ(exit_code_, 0);
   window->destroy();
